@@ -81,7 +81,9 @@ private slots:
     void credentials_neverShow() {
         const char* const cases[][2] = {{"rtsp://user:p@ss@host/x@y", "rtsp://host/x@y"},
                                         {"rtsp://user:pass@host", "rtsp://host"},
-                                        {"rtsp://host:554/x", "rtsp://host:554/x"},
+                                        {"rtsp://user:pa/ss@host/x", "rtsp://host/x"},
+                                        {"rtsp://host:554/x@y", "rtsp://host:554/x@y"},
+                                        {"/a//b@c/d.mp4", "/a//b@c/d.mp4"},
                                         {"/a/b@c.mp4", "/a/b@c.mp4"}};
         for (const auto& [url, shown] : cases)
             QCOMPARE(withoutCredentials(QLatin1String(url)), QLatin1String(shown));
